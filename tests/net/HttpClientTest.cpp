@@ -1,0 +1,437 @@
+#include "net/HttpClient.h"
+
+#include "LoopbackServer.h"
+#include "support/PtyPeer.h"
+
+#include <QBuffer>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const std::string DefaultAccept = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
+const std::string DefaultAgent = "User-Agent: Mozilla/3.0 (compatible)\r\n";
+
+struct TFetch {
+    std::string Body;
+    std::string Events;  // b = doc begin, e = doc end, h = header end, in order
+    int DocEnds = 0;
+    int Done = 0;
+    bool CompleteAtEnd = false;
+    int Code = 0;  // ErrorCode of the exception Get raised, 0 when none
+    std::string Message;
+    int Status = 0;
+};
+
+// Runs Get with recording handlers and lets the queued end of the request happen too.
+TFetch Fetch(THttpCli& http, const std::function<void()>& headerEnded = {}) {
+    TFetch r;
+    http.OnHeaderEnd = [&](THttpCli*) {
+        r.Events += 'h';
+        if (headerEnded)
+            headerEnded();
+    };
+    http.OnDocBegin = [&](THttpCli*) { r.Events += 'b'; };
+    http.OnDocData = [&](THttpCli*, const char* data, int length) { r.Body.append(data, std::size_t(length)); };
+    http.OnDocEnd = [&](THttpCli* sender) {
+        r.Events += 'e';
+        ++r.DocEnds;
+        r.CompleteAtEnd = sender->DocComplete();
+    };
+    http.OnRequestDone = [&](THttpCli*, THttpRequest, int) { ++r.Done; };
+    try {
+        http.Get();
+    } catch (const EHttpException& e) {
+        r.Code = e.ErrorCode;
+        r.Message = e.what();
+    }
+    DrainEvents();
+    r.Status = http.StatusCode();
+    return r;
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    HttpClientTest() { Http.IdleTimeoutMs = 5000; }
+    THttpCli Http;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The request
+
+struct TRequestCase {
+    const char* Name;
+    std::function<void(THttpCli&, const TLoopbackServer&)> Setup;
+    std::function<std::string(const TLoopbackServer&)> Expected;
+};
+
+TEST_F(HttpClientTest, SendsExactRequestBytes) {
+    const TRequestCase cases[] = {
+        {"defaults", [](THttpCli& h, const TLoopbackServer& s) { h.URL = s.Url("/dir/file.txt?x=1"); },
+         [](const TLoopbackServer&) {
+             return "GET /dir/file.txt?x=1 HTTP/1.0\r\n" + DefaultAccept + DefaultAgent + "Host: 127.0.0.1\r\n\r\n";
+         }},
+        {"no path", [](THttpCli& h, const TLoopbackServer& s) { h.URL = s.Url(""); },
+         [](const TLoopbackServer&) { return "GET / HTTP/1.0\r\n" + DefaultAccept + DefaultAgent + "Host: 127.0.0.1\r\n\r\n"; }},
+        {"credentials in the address",
+         [](THttpCli& h, const TLoopbackServer& s) {
+             h.URL = "http://user:pass@127.0.0.1:" + std::to_string(s.Port()) + "/a";
+         },
+         [](const TLoopbackServer&) {
+             return "GET /a HTTP/1.0\r\n" + DefaultAccept + DefaultAgent +
+                    "Host: 127.0.0.1\r\nAuthorization: Basic dXNlcjpwYXNz\r\n\r\n";
+         }},
+        {"through a proxy",
+         [](THttpCli& h, const TLoopbackServer& s) {
+             h.URL = "http://example.com:8080/a/b?c";
+             h.Proxy = "127.0.0.1";
+             h.ProxyPort = std::to_string(s.Port());
+             h.ProxyUsername = "p";
+             h.ProxyPassword = "q";
+         },
+         [](const TLoopbackServer&) {
+             return "GET http://example.com:8080/a/b?c HTTP/1.0\r\n" + DefaultAccept + DefaultAgent +
+                    "Host: example.com\r\nProxy-Authorization: Basic cDpx\r\n\r\n";
+         }},
+        {"every optional line",
+         [](THttpCli& h, const TLoopbackServer& s) {
+             h.URL = s.Url("/x");
+             h.Sender = "me@example.com";
+             h.Reference = "http://ref/";
+             h.AcceptLanguage = "de";
+             h.NoCache = true;
+             h.ModifiedSince = 45356.25;  // 2024-03-05 06:00
+             h.Username = "u";
+             h.Password = "";
+             h.Cookie = "a=1";
+             h.ContentRangeBegin = "100";
+             h.OnCommand = [](THttpCli*, std::string& line) {
+                 if (line.rfind("Cookie", 0) == 0)
+                     line += "; b=2";
+             };
+         },
+         [](const TLoopbackServer&) {
+             return "GET /x HTTP/1.0\r\nFrom: me@example.com\r\n" + DefaultAccept +
+                    "Referer: http://ref/\r\nAccept-Language: de\r\n" + DefaultAgent +
+                    "Host: 127.0.0.1\r\nPragma: no-cache\r\n"
+                    "If-Modified-Since: Tue, 05 Mar 2024 06:00:00 GMT\r\n"
+                    "Authorization: Basic dTo=\r\nCookie: a=1; b=2\r\nRange: bytes=100-\r\n\r\n";
+         }},
+    };
+    for (const TRequestCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoopbackServer server([](TLoopbackConnection& conn) {
+            conn.ReadRequest();
+            conn.Write("HTTP/1.0 200 OK\r\n\r\n");
+        });
+        THttpCli http;
+        c.Setup(http, server);
+        TFetch r = Fetch(http);
+        EXPECT_EQ(r.Code, 0) << r.Message;
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_EQ(server.Requests()[0], c.Expected(server));
+        EXPECT_TRUE(http.ContentRangeBegin.empty());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The response
+
+struct TResponseCase {
+    const char* Name;
+    std::string Response;
+    bool Bytewise;   // one byte a send
+    bool KeepOpen;   // the server waits for the client to close
+    std::string Body;
+    int Status;
+    int Code;
+    const char* Events;
+};
+
+TEST_F(HttpClientTest, DeliversBodiesAndEndsOnce) {
+    const std::string longLine(8192, 'a');
+    const TResponseCase cases[] = {
+        {"length", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, false, "hello", 200, 0, "hbe"},
+        {"length, byte by byte", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, false, "hello", 200, 0, "hbe"},
+        {"length, connection kept", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, true, "hello", 200, 0, "hbe"},
+        {"bytes after the length", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello world", false, false, "hello", 200, 0, "hbe"},
+        {"no length", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nline1\r\nline2\n", false, false, "line1\r\nline2\n", 200, 0, "hbe"},
+        {"no length, byte by byte", "HTTP/1.0 200 OK\r\n\r\nline1\r\nline2\n", true, false, "line1\r\nline2\n", 200, 0, "hbe"},
+        {"LF-only header", "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc", false, false, "abc", 200, 0, "hbe"},
+        {"length 0, connection kept", "HTTP/1.0 204 No Content\r\nContent-Length: 0\r\n\r\n", false, true, "", 204, 0, "h"},
+        {"no header", "<html>\r\n<p>a</p>\n</html>", false, false, "<html>\r\n<p>a</p>\n</html>", 0, 0, "hbe"},
+        {"no header, byte by byte", "<HTML>\n<p>a</p>\r\n", true, false, "<HTML>\n<p>a</p>\r\n", 0, 0, "hbe"},
+        {"404 with body", "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!", false, false, "not here!", 404, 404, "hbe"},
+        {"500 with body", "HTTP/1.0 500 Internal Server Error\r\n\r\noops", true, false, "oops", 500, 500, "hbe"},
+        {"truncated body", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabcd", false, false, "abcd", 200, httperrBodyIncomplete, "hbe"},
+        {"closed inside the header", "HTTP/1.0 200 OK\r\nContent-", false, false, "", 200, httperrHeaderIncomplete, "h"},
+        {"closed before any byte", "", false, false, "", 0, httperrHeaderIncomplete, ""},
+        {"length not a number", "HTTP/1.0 200 OK\r\nContent-Length: 12x\r\n\r\nabc", false, false, "", 200, httperrBadNumber, "h"},
+        {"line too long", longLine, false, true, "", 0, httperrLineTooLong, ""},
+    };
+    for (const TResponseCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoopbackServer server([&c](TLoopbackConnection& conn) {
+            conn.ReadRequest();
+            if (c.Bytewise)
+                conn.WriteBytewise(c.Response);
+            else
+                conn.Write(c.Response);
+            if (c.KeepOpen)
+                conn.ReadToEnd();
+        });
+        THttpCli http;
+        http.IdleTimeoutMs = 5000;
+        http.URL = server.Url("/doc");
+        TFetch r = Fetch(http);
+        EXPECT_EQ(r.Body, c.Body);
+        EXPECT_EQ(r.Status, c.Status);
+        EXPECT_EQ(r.Code, c.Code) << r.Message;
+        EXPECT_EQ(r.Events, c.Events);
+        EXPECT_EQ(r.Done, 1);
+        EXPECT_EQ(r.CompleteAtEnd, r.DocEnds > 0 && c.Code == 0);
+        EXPECT_EQ(http.State(), httpReady);
+    }
+}
+
+TEST_F(HttpClientTest, ErrorTextsOfTheEnds) {
+    TLoopbackServer server([](TLoopbackConnection& conn) {
+        conn.ReadRequest();
+        conn.Write(conn.Index == 0 ? "HTTP/1.0 404 Not Found\r\n\r\nx" : "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabcd");
+    });
+    Http.URL = server.Url();
+    EXPECT_EQ(Fetch(Http).Message, "Not Found");
+    EXPECT_EQ(Fetch(Http).Message, "Incomplete download: 4 of 10 bytes received");
+}
+
+TEST_F(HttpClientTest, BodyThatComesAfterTheHeaderInALaterRead) {
+    TLoopbackServer* self = nullptr;
+    TLoopbackServer server([&self](TLoopbackConnection& conn) {
+        conn.ReadRequest();
+        conn.Write("HTTP/1.0 200 OK\r\nContent-Length: 11\r\n\r\nhello");
+        self->WaitGate();  // until the client has handled the header
+        conn.Write(" world");
+    });
+    self = &server;
+    Http.URL = server.Url();
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    Http.RcvdStream = &file;
+    TFetch r = Fetch(Http, [&] { server.OpenGate(); });
+    EXPECT_EQ(r.Code, 0) << r.Message;
+    EXPECT_EQ(r.Body, "hello world");
+    EXPECT_EQ(file.data().toStdString(), "hello world");
+    EXPECT_EQ(Http.RcvdCount(), 11);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Relocations
+
+TEST_F(HttpClientTest, FollowsRelocations) {
+    struct TCase {
+        const char* Name;
+        std::function<std::string(int port)> Location;
+        const char* SecondRequestLine;
+    };
+    const TCase cases[] = {
+        {"relative", [](int) { return std::string("next?a=1#frag"); }, "GET /dir/next?a=1 HTTP/1.0"},
+        {"absolute path", [](int) { return std::string("/root"); }, "GET /root HTTP/1.0"},
+        {"absolute, scheme in capitals",
+         [](int port) { return "HTTP://127.0.0.1:" + std::to_string(port) + "/abs"; }, "GET /abs HTTP/1.0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int port = 0;
+        TLoopbackServer server([&](TLoopbackConnection& conn) {
+            conn.ReadRequest();
+            if (conn.Index == 0)
+                conn.Write("HTTP/1.0 200 OK\r\nLocation: " + c.Location(port) + "\r\n\r\nignored");
+            else
+                conn.Write("HTTP/1.0 200 OK\r\n\r\nthere");
+        });
+        port = server.Port();
+        THttpCli http;
+        http.URL = "http://u:p@127.0.0.1:" + std::to_string(port) + "/dir/page";
+        int changes = 0;
+        http.OnLocationChange = [&](THttpCli*) { ++changes; };
+        TFetch r = Fetch(http);
+        EXPECT_EQ(r.Code, 0) << r.Message;
+        EXPECT_EQ(r.Body, "there");
+        EXPECT_EQ(changes, 1);
+        std::vector<std::string> requests = server.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].substr(0, requests[1].find("\r\n")), c.SecondRequestLine);
+        // Same host: the credentials go along.
+        EXPECT_NE(requests[1].find("Authorization: Basic dTpw\r\n"), std::string::npos);
+    }
+}
+
+TEST_F(HttpClientTest, CredentialsStayWithTheirHost) {
+    int port = 0;
+    TLoopbackServer server([&](TLoopbackConnection& conn) {
+        conn.ReadRequest();
+        if (conn.Index == 0)
+            conn.Write("HTTP/1.0 302 Found\r\nLocation: http://localhost:" + std::to_string(port) + "/other\r\n\r\n");
+        else
+            conn.Write("HTTP/1.0 200 OK\r\n\r\nok");
+    });
+    port = server.Port();
+    Http.URL = "http://u:p@127.0.0.1:" + std::to_string(port) + "/";
+    TFetch r = Fetch(Http);
+    EXPECT_EQ(r.Code, 0) << r.Message;
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[1],
+              "GET /other HTTP/1.0\r\n" + DefaultAccept + DefaultAgent + "Host: localhost\r\n\r\n");
+    EXPECT_EQ(Http.Location(), "http://localhost:" + std::to_string(port) + "/other");
+}
+
+TEST_F(HttpClientTest, RelocationLoopsAndOtherSchemesEndWithAnError) {
+    struct TCase {
+        const char* Location;
+        int Code;
+        int Connections;
+    };
+    const TCase cases[] = {
+        {"/loop", httperrTooManyRelocations, THttpCli::MaxRelocations + 1},
+        {"https://127.0.0.1/secure", httperrUnsupportedScheme, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Location);
+        TLoopbackServer server([&](TLoopbackConnection& conn) {
+            conn.ReadRequest();
+            conn.Write(std::string("HTTP/1.0 301 Moved\r\nLocation: ") + c.Location + "\r\n\r\n");
+        });
+        THttpCli http;
+        http.URL = server.Url("/start");
+        TFetch r = Fetch(http);
+        EXPECT_EQ(r.Code, c.Code) << r.Message;
+        EXPECT_EQ(r.Done, 1);
+        EXPECT_EQ(server.Connections(), c.Connections);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures
+
+TEST_F(HttpClientTest, FailuresRaiseFromGet) {
+    struct TCase {
+        const char* Name;
+        std::function<void(THttpCli&, const TLoopbackServer&)> Setup;
+        int Code;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {"refused port",
+         [](THttpCli& h, const TLoopbackServer&) { h.URL = "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/"; },
+         404, "Connection refused (Error #10061)"},
+        {"unreachable at once", [](THttpCli& h, const TLoopbackServer&) { h.URL = "http://255.255.255.255/"; },
+         404, "Network is unreachable (Error #10051)"},
+        {"silent server",
+         [](THttpCli& h, const TLoopbackServer& s) {
+             h.URL = s.Url();
+             h.IdleTimeoutMs = 30;
+         },
+         10060, "Connection timed out (Error #10060)"},
+        {"overall time-out",
+         [](THttpCli& h, const TLoopbackServer& s) {
+             h.URL = s.Url();
+             h.IdleTimeoutMs = 0;
+             h.RequestTimeoutMs = 30;
+         },
+         10060, "Connection timed out (Error #10060)"},
+        {"no host", [](THttpCli& h, const TLoopbackServer&) { h.URL = "http:///x"; }, 404,
+         "can't resolve hostname to IP address"},
+        {"other scheme", [](THttpCli& h, const TLoopbackServer&) { h.URL = "ftp://127.0.0.1/x"; },
+         httperrUnsupportedScheme, "Unsupported scheme \"ftp\" in ftp://127.0.0.1/x"},
+        {"aborted by a handler",
+         [](THttpCli& h, const TLoopbackServer& s) {
+             h.URL = s.Url();
+             h.OnHeaderData = [](THttpCli* sender, const std::string&) { sender->Abort(); };
+         },
+         httperrAborted, "HTTP request aborted"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoopbackServer server([](TLoopbackConnection& conn) {
+            conn.ReadRequest();
+            conn.Write("HTTP/1.0 200 OK\r\n");
+            conn.ReadToEnd();  // silent from here until the client gives up
+        });
+        THttpCli http;
+        c.Setup(http, server);
+        TFetch r = Fetch(http);
+        EXPECT_EQ(r.Code, c.Code);
+        EXPECT_EQ(r.Message, c.Message);
+        EXPECT_EQ(http.State(), httpReady);
+    }
+}
+
+TEST_F(HttpClientTest, ExceptionOfADocumentHandlerLeavesGet) {
+    TLoopbackServer server([](TLoopbackConnection& conn) {
+        conn.ReadRequest();
+        conn.Write("HTTP/1.0 200 OK\r\n\r\nabc");
+        conn.ReadToEnd();
+    });
+    Http.URL = server.Url();
+    Http.OnDocData = [](THttpCli*, const char*, int) { throw std::runtime_error("disk full"); };
+    EXPECT_THROW(
+        {
+            try {
+                Http.Get();
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "disk full");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_EQ(Http.State(), httpReady);
+}
+
+TEST_F(HttpClientTest, BusyWhileARequestRunsAndAsyncEnd) {
+    TLoopbackServer server([](TLoopbackConnection& conn) {
+        conn.ReadRequest();
+        conn.Write("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    Http.URL = server.Url();
+    int done = 0, error = -1;
+    Http.OnRequestDone = [&](THttpCli*, THttpRequest request, int e) {
+        EXPECT_EQ(request, httpGET);
+        ++done;
+        error = e;
+    };
+    Http.GetASync();
+    try {
+        Http.Get();
+        ADD_FAILURE() << "a second request started";
+    } catch (const EHttpException& e) {
+        EXPECT_EQ(e.ErrorCode, httperrBusy);
+        EXPECT_STREQ(e.what(), "HTTP component is busy");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return done > 0; }, 10000));
+    DrainEvents();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(Http.DocComplete());
+}
+
+TEST_F(HttpClientTest, ClientFreedWhileGetWaits) {
+    TLoopbackServer server([](TLoopbackConnection& conn) {
+        conn.ReadRequest();
+        conn.Write("HTTP/1.0 200 OK\r\n\r\n");
+        conn.ReadToEnd();
+    });
+    QPointer<THttpCli> http = new THttpCli;
+    http->URL = server.Url();
+    http->OnHeaderEnd = [](THttpCli* sender) { sender->deleteLater(); };
+    try {
+        http->Get();
+        ADD_FAILURE() << "Get returned normally";
+    } catch (const EHttpException& e) {
+        EXPECT_EQ(e.ErrorCode, httperrAborted);
+    }
+    EXPECT_TRUE(http.isNull());
+}
+
+}  // namespace
